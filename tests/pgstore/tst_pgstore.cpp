@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
 
 using namespace melodex;
 using namespace melodex::pgstore;
@@ -362,4 +363,65 @@ TEST_F(PgStore, BadAddressesAndNewerCataloguesGetAClearMessage)
     s.songs.close();
     EXPECT_EQ(s.songs.open(), store::BadRecDeclErr);
     EXPECT_TRUE(store::lastError().text.contains(QStringLiteral("newer version of Melodex")));
+}
+
+TEST_F(PgStore, BuildMendsSortKeysAnotherToolLeftBehind)
+{
+    Station s;
+    ASSERT_EQ(s.connect(), 0) << why().toStdString();
+    ASSERT_EQ(s.addSong(QStringLiteral("Beta"), QStringLiteral("One"), 1), 0);
+    ASSERT_EQ(s.addSong(QStringLiteral("Alpha"), QStringLiteral("Two"), 2), 0);
+    ASSERT_EQ(s.addSong(QStringLiteral("Gamma"), QStringLiteral("Three"), 3), 0);
+    // A tool that knows nothing of sort keys changes a text.
+    ASSERT_EQ(
+        s.catalog.execText(QStringLiteral("UPDATE %1 SET \"Artist\" = 'Zeta' WHERE \"ID\" = 2")
+                               .arg(s.songs.tableName())),
+        0);
+    std::vector<qint64> stale;
+    ASSERT_EQ(s.songs.findStaleSortKeys(stale), 0);
+    EXPECT_EQ(stale, std::vector<qint64>{2});
+
+    ASSERT_EQ(s.songs.build(), 0) << why().toStdString();
+    ASSERT_EQ(s.songs.findStaleSortKeys(stale), 0);
+    EXPECT_TRUE(stale.empty());
+    QStringList artists;
+    s.songs.set(SongloreRecord::SongsByArtist);
+    while (s.songs.next() == 0)
+        artists << s.song.Artist;
+    EXPECT_EQ(artists, (QStringList{QStringLiteral("Beta"), QStringLiteral("Gamma"),
+                                    QStringLiteral("Zeta")}));
+}
+
+TEST_F(PgStore, ATestOfTheConnectionSaysWhatItFoundAndMakesNothing)
+{
+    const QString uri = test::ThrowawayServer::shared().uri(schemaFor());
+    ConnectionCheck check = checkConnection(uri);
+    EXPECT_TRUE(check.ok) << check.message.toStdString();
+    EXPECT_TRUE(check.message.contains(QStringLiteral("will be made")))
+        << check.message.toStdString();
+    Catalog c;
+    ASSERT_EQ(c.connectOnly(uri), 0);
+    Result r;
+    ASSERT_EQ(c.exec(QStringLiteral("SELECT 1 FROM pg_namespace WHERE nspname = $1"),
+                     {{schemaFor().toUtf8()}}, &r),
+              0);
+    EXPECT_EQ(PQntuples(r.get()), 0);
+
+    Station s;
+    ASSERT_EQ(s.connect(), 0) << why().toStdString();
+    check = checkConnection(uri);
+    EXPECT_TRUE(check.ok);
+    EXPECT_TRUE(check.message.contains(QStringLiteral("is there"))) << check.message.toStdString();
+
+    // A password in the address is refused before anything is tried.
+    EXPECT_TRUE(uriHasPassword(QStringLiteral("postgresql://me:secret@host/db")));
+    EXPECT_TRUE(uriHasPassword(QStringLiteral("host=h password=secret")));
+    EXPECT_FALSE(uriHasPassword(uri));
+    check = checkConnection(QStringLiteral("postgresql://me:secret@host/db"));
+    EXPECT_FALSE(check.ok);
+    EXPECT_TRUE(check.message.contains(QStringLiteral(".pgpass")));
+    check = checkConnection(uri + QStringLiteral("&dbname=nosuchdatabase"));
+    EXPECT_FALSE(check.ok);
+    EXPECT_TRUE(check.message.contains(QStringLiteral("nosuchdatabase")))
+        << check.message.toStdString();
 }
