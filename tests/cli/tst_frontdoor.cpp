@@ -2,6 +2,7 @@
 // lines refused with the command's usage, and the manual page and completion kept in step.
 #include "cli/command.h"
 #include "cli/frontdoor.h"
+#include "platform/profile/profile.h"
 #include "testsupport.h"
 
 #include <QFile>
@@ -147,4 +148,46 @@ TEST(FrontDoor, TheManualPageAndTheCompletionKnowEveryCommandAndOption)
                 << "completion: " << c.name.toStdString() << ' ' << name.toStdString();
         }
     }
+}
+
+TEST(FrontDoor, ACatalogueOnAServerIsRefusedWhereItCannotBeUsed)
+{
+    QTemporaryDir dir;
+    const QString ini = QStringLiteral("SGLDX97.INI");
+    const QString section = QStringLiteral("Settings");
+    const QString key = QStringLiteral("Database");
+
+    // This build of the test offers no server engine: --database says so and nothing runs.
+    Printed p =
+        run({QStringLiteral("export"), QStringLiteral("-"), QStringLiteral("--data-dir"),
+             dir.path(), QStringLiteral("--database"), QStringLiteral("postgresql:///melodex")});
+    EXPECT_EQ(p.code, 1);
+    EXPECT_TRUE(p.err.contains(QStringLiteral("built without PostgreSQL support")))
+        << p.err.toStdString();
+    EXPECT_TRUE(p.out.isEmpty());
+
+    // The preferences put the catalogue on a server: a command that works only on the data
+    // directory's files refuses rather than working on files that are not the catalogue.
+    ASSERT_TRUE(Profile::writeString(ini, section, key, QStringLiteral("service=melodex")));
+    p = run({QStringLiteral("check"), QStringLiteral("--data-dir"), dir.path()});
+    EXPECT_EQ(p.code, 1);
+    EXPECT_TRUE(p.err.contains(QStringLiteral("does not work on a server yet")))
+        << p.err.toStdString();
+    p = run(
+        {QStringLiteral("export"), QStringLiteral("-"), QStringLiteral("--data-dir"), dir.path()});
+    EXPECT_EQ(p.code, 1);
+    EXPECT_TRUE(p.err.contains(QStringLiteral("built without PostgreSQL support")));
+
+    // A password in the setting is never used.
+    ASSERT_TRUE(
+        Profile::writeString(ini, section, key, QStringLiteral("postgresql://me:secret@host/db")));
+    p = run(
+        {QStringLiteral("export"), QStringLiteral("-"), QStringLiteral("--data-dir"), dir.path()});
+    EXPECT_EQ(p.code, 1);
+    EXPECT_TRUE(p.err.contains(QStringLiteral("holds a password"))) << p.err.toStdString();
+    EXPECT_FALSE(p.err.contains(QStringLiteral("secret")));
+
+    ASSERT_TRUE(Profile::writeString(ini, section, key, QString()));
+    p = run({QStringLiteral("check"), QStringLiteral("--data-dir"), dir.path()});
+    EXPECT_EQ(p.code, 0) << p.err.toStdString();
 }

@@ -51,6 +51,7 @@ private Q_SLOTS:
     void theDataFolderIsShownAndOpensInTheDesktop();
     void backUpCatalogueWritesTheArchiveTheUserNames();
     void restoreCatalogueAsksFirstAndPutsTheArchiveBack();
+    void aServerAddressIsKeptOnlyWithoutAPassword();
 
 private:
     static QPushButton *button(QWidget *w, const QString &text);
@@ -558,6 +559,42 @@ void PreferencesDialogTest::restoreCatalogueAsksFirstAndPutsTheArchiveBack()
     QCOMPARE(m_messages.requests().size(), 2);
     QCOMPARE(m_messages.requests().back().icon, MessageRequest::Error);
     QCOMPARE(songCount(), 1);
+}
+
+void PreferencesDialogTest::aServerAddressIsKeptOnlyWithoutAPassword()
+{
+    PreferencesDialog d;
+    d.show();
+    auto *address = d.findChild<QLineEdit *>(QStringLiteral("database"));
+    QVERIFY(address);
+    QVERIFY(address->text().isEmpty());
+
+    // An address with a password is refused and nothing is written.
+    address->setText(QStringLiteral("postgresql://station:secret@db.example/melodex"));
+    button(&d, QStringLiteral("&OK"))->click();
+    QVERIFY(d.isVisible());
+    QCOMPARE(d.result(), int(QDialog::Rejected));
+    QCOMPARE(m_messages.requests().size(), 1);
+    QVERIFY(m_messages.requests().front().text.contains(QStringLiteral("~/.pgpass")));
+    QVERIFY(!iniText().contains(QStringLiteral("secret")));
+
+    // The connection test answers through the message service; this build has no server engine.
+    m_messages.clear();
+    address->setText(QStringLiteral("postgresql://db.example/melodex?sslmode=require"));
+    button(&d, QStringLiteral("&Test Connection"))->click();
+    QCOMPARE(m_messages.requests().size(), 1);
+    QCOMPARE(m_messages.requests().front().icon, MessageRequest::Warning);
+    QVERIFY(m_messages.requests().front().text.contains(QStringLiteral("PostgreSQL")));
+
+    // Without the password it is kept, and the change is said to need a new start.
+    m_messages.clear();
+    button(&d, QStringLiteral("&OK"))->click();
+    QCOMPARE(d.result(), int(QDialog::Accepted));
+    QCOMPARE(
+        Profile::readString(PreferencesIni, QStringLiteral("Settings"), QStringLiteral("Database")),
+        QStringLiteral("postgresql://db.example/melodex?sslmode=require"));
+    QCOMPARE(m_messages.requests().size(), 1);
+    QVERIFY(m_messages.requests().front().text.contains(QStringLiteral("starts again")));
 }
 
 #include "tst_preferencesdialog.moc"
